@@ -139,6 +139,20 @@ TEST(RealTimeMode, TheTypedNameIsTrimmedAndUpperCased)
     h.clickRealTime();
     EXPECT_EQ(h.state().TargetComputer, QStringLiteral("BETA"));
     EXPECT_TRUE(h.dialogs.shown().empty());
+
+    // Only host names are case-blind: a user name and a collector's attributes keep their case.
+    const std::pair<const char *, const char *> names[] = {
+        {"Bob@beta", "Bob@BETA"},
+        {"pcp://web1:44321?username=Bob&password=Se@cret", "PCP://WEB1:44321?username=Bob&password=Se@cret"},
+        {"pcp://web1@Proxy1", "PCP://WEB1@PROXY1"},
+    };
+    for (const auto &[typed, kept] : names) {
+        if (h.state().RealTimeMode) // a name the recording does not know may have switched it off
+            h.clickRealTime();
+        h.controls().txtComp->setText(QString::fromUtf8(typed));
+        h.clickRealTime();
+        EXPECT_EQ(h.state().TargetComputer, QString::fromUtf8(kept));
+    }
 }
 
 // A computer named anew is sampled afresh when Real Time Mode goes on, as at start-up: neither its processor
